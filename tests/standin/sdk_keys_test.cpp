@@ -1,0 +1,297 @@
+// Key databases of the stand-in: rings written by gpg, properties, filters,
+// ordered lists, iterators, key IDs, import, export, copying, deleting, and
+// writing rings back with their trust packets.
+#include "tests/standin/fixture.h"
+
+#include <cstring>
+
+namespace {
+
+class KeysTest : public SdkTest {
+protected:
+    bool Bool(PGPKeyDBObjRef o, PGPKeyDBObjProperty p) {
+        PGPBoolean v = 2;
+        EXPECT_EQ(S().PGPGetKeyDBObjBooleanProperty(o, p, &v), 0) << p;
+        return v == 1;
+    }
+    PGPInt32 Num(PGPKeyDBObjRef o, PGPKeyDBObjProperty p) {
+        PGPInt32 v = -1;
+        EXPECT_EQ(S().PGPGetKeyDBObjNumericProperty(o, p, &v), 0) << p;
+        return v;
+    }
+    std::string Name(PGPKeyDBObjRef key) {
+        char buf[256];
+        PGPSize len = 0;
+        EXPECT_EQ(S().PGPGetPrimaryUserIDName(key, buf, sizeof buf, &len), 0);
+        return std::string(buf, len);
+    }
+    PGPUInt32 Count(PGPKeySetRef set) {
+        PGPUInt32 n = 0;
+        EXPECT_EQ(S().PGPCountKeys(set, &n), 0);
+        return n;
+    }
+    PGPKeySetRef Filter(PGPKeyDBRef db, PGPFilterRef f) {
+        PGPKeySetRef out = nullptr;
+        EXPECT_EQ(S().PGPFilterKeySet(S().PGPPeekKeyDBRootKeySet(db), f, &out), 0);
+        return out;
+    }
+    PGPFilterRef NameFilter(const char* text) {
+        PGPFilterRef f = nullptr;
+        EXPECT_EQ(S().PGPNewKeyDBObjDataFilter(ctx, kPGPUserIDProperty_Name, text, std::strlen(text),
+                                                kPGPMatchSubString, &f),
+                  0);
+        return f;
+    }
+    int TrustPackets(const std::string& ring) {
+        // Old-format trust packets of one byte: 0xB0 0x01 value.
+        int n = 0;
+        for (size_t i = 0; i + 2 < ring.size(); ++i)
+            if (static_cast<unsigned char>(ring[i]) == 0xb0 && ring[i + 1] == 1) ++n;
+        return n;
+    }
+};
+
+TEST_F(KeysTest, RingsFromGpgWithTheirProperties) {
+    PGPKeyDBRef db = OpenRings();
+    ASSERT_NE(db, nullptr);
+    PGPUInt32 n = 0;
+    ASSERT_EQ(S().PGPCountKeysInKeyDB(db, &n), 0);
+    EXPECT_EQ(n, 3u);
+    PGPKeyDBObjRef alice = KeyByName(db, "alice@"), bob = KeyByName(db, "BOB"), carol = KeyByName(db, "carol");
+    ASSERT_TRUE(alice && bob && carol);
+    EXPECT_EQ(Name(alice), "alice <alice@example.org>");
+    // The user's own key: secret part present, so axiomatic and completely valid.
+    EXPECT_TRUE(Bool(alice, kPGPKeyProperty_IsSecret));
+    EXPECT_TRUE(Bool(alice, kPGPKeyProperty_IsAxiomatic));
+    EXPECT_TRUE(Bool(alice, kPGPKeyProperty_CanSign));
+    EXPECT_TRUE(Bool(alice, kPGPKeyProperty_CanDecrypt));
+    EXPECT_TRUE(Bool(alice, kPGPKeyProperty_NeedsPassphrase));
+    EXPECT_EQ(Num(alice, kPGPKeyProperty_Validity), 3);
+    EXPECT_EQ(Num(alice, kPGPKeyProperty_Trust), 7);
+    // A peer's key: public only, no certification by a trusted key.
+    EXPECT_FALSE(Bool(bob, kPGPKeyProperty_IsSecret));
+    EXPECT_FALSE(Bool(bob, kPGPKeyProperty_IsAxiomatic));
+    EXPECT_TRUE(Bool(bob, kPGPKeyProperty_CanEncrypt));
+    EXPECT_FALSE(Bool(bob, kPGPKeyProperty_CanSign));
+    EXPECT_TRUE(Bool(bob, kPGPKeyProperty_CanVerify));
+    EXPECT_FALSE(Bool(bob, kPGPKeyProperty_IsRevoked));
+    EXPECT_FALSE(Bool(bob, kPGPKeyProperty_IsDisabled));
+    EXPECT_LT(Num(bob, kPGPKeyProperty_Validity), 2);
+    EXPECT_EQ(Num(bob, kPGPKeyProperty_AlgorithmID), 1);
+    EXPECT_EQ(Num(bob, kPGPKeyProperty_Bits), 2048);
+    EXPECT_EQ(Num(carol, kPGPKeyProperty_AlgorithmID), 17);
+    PGPTime created = 0;
+    ASSERT_EQ(S().PGPGetKeyDBObjTimeProperty(carol, kPGPKeyProperty_Creation, &created), 0);
+    EXPECT_GT(created, 1600000000u);
+    PGPByte fpr[32];
+    PGPSize len = 0;
+    ASSERT_EQ(S().PGPGetKeyDBObjDataProperty(carol, kPGPKeyProperty_Fingerprint, fpr, sizeof fpr, &len), 0);
+    EXPECT_EQ(len, 20u);
+    // Unknown codes are refused by name.
+    PGPBoolean b;
+    EXPECT_EQ(S().PGPGetKeyDBObjBooleanProperty(carol, 199, &b), kPGPError_InvalidProperty);
+}
+
+TEST_F(KeysTest, SubkeysUserIDsAndSignaturesByIterator) {
+    PGPKeyDBRef db = OpenRings();
+    PGPKeyListRef list = nullptr;
+    ASSERT_EQ(S().PGPOrderKeySet(S().PGPPeekKeyDBRootKeySet(db), kPGPKeyOrdering_UserID, 0, &list), 0);
+    PGPKeyIterRef it = nullptr;
+    ASSERT_EQ(S().PGPNewKeyIter(list, &it), 0);
+    std::vector<std::string> names;
+    PGPKeyDBObjRef key = nullptr;
+    while (S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Key, &key) == 0) {
+        names.push_back(Name(key));
+        PGPKeyDBObjRef sub = nullptr;
+        int subs = 0;
+        while (S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_SubKey, &sub) == 0) {
+            ++subs;
+            PGPInt32 alg = Num(sub, kPGPSubKeyProperty_AlgorithmID);
+            EXPECT_TRUE(alg == 1 || alg == 16) << alg;
+            EXPECT_EQ(Num(sub, kPGPSubKeyProperty_Bits), 2048);
+            EXPECT_TRUE(Bool(sub, kPGPKeyProperty_IsEncryptionKey));
+        }
+        EXPECT_EQ(subs, 1);
+        PGPKeyDBObjRef uid = nullptr;
+        ASSERT_EQ(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_UserID, &uid), 0);
+        PGPKeyDBObjRef sig = nullptr;
+        ASSERT_EQ(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Signature, &sig), 0);
+        EXPECT_TRUE(Bool(sig, kPGPSigProperty_IsVerified));  // the self-signature
+        PGPKeyDBObjRef certifier = nullptr;
+        ASSERT_EQ(S().PGPGetSigCertifierKey(sig, &certifier), 0);
+        EXPECT_EQ(certifier, key);
+        EXPECT_NE(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Signature, &sig), 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alice <alice@example.org>", "bob <bob@example.org>",
+                                               "carol <carol@example.org>"}));
+    ASSERT_EQ(S().PGPKeyIterRewind(it, kPGPKeyIter_Key), 0);
+    ASSERT_EQ(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Key, &key), 0);
+    EXPECT_EQ(Name(key), "alice <alice@example.org>");
+    S().PGPFreeKeyIter(it);
+    S().PGPFreeKeyList(list);
+    ASSERT_EQ(S().PGPOrderKeySet(S().PGPPeekKeyDBRootKeySet(db), kPGPKeyOrdering_UserID, 1, &list), 0);
+    ASSERT_EQ(S().PGPNewKeyIter(list, &it), 0);
+    ASSERT_EQ(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Key, &key), 0);
+    EXPECT_EQ(Name(key), "carol <carol@example.org>");
+    S().PGPFreeKeyIter(it);
+    S().PGPFreeKeyList(list);
+}
+
+TEST_F(KeysTest, FiltersOfEveryKindCombine) {
+    PGPKeyDBRef db = OpenRings();
+    PGPFilterRef secret = nullptr, dsa = nullptr;
+    ASSERT_EQ(S().PGPNewKeyDBObjBooleanFilter(ctx, kPGPKeyProperty_IsSecret, 1, &secret), 0);
+    PGPKeySetRef s = Filter(db, secret);
+    EXPECT_EQ(Count(s), 1u);
+    S().PGPFreeKeySet(s);
+    PGPFilterRef notSecret = nullptr;
+    ASSERT_EQ(S().PGPNegateFilter(secret, &notSecret), 0);
+    s = Filter(db, notSecret);
+    EXPECT_EQ(Count(s), 2u);
+    S().PGPFreeKeySet(s);
+    ASSERT_EQ(S().PGPNewKeyDBObjNumericFilter(ctx, kPGPKeyProperty_AlgorithmID, 17, kPGPMatchEqual, &dsa), 0);
+    PGPFilterRef both = nullptr, either = nullptr;
+    ASSERT_EQ(S().PGPIntersectFilters(notSecret, dsa, &both), 0);
+    s = Filter(db, both);
+    ASSERT_EQ(Count(s), 1u);
+    S().PGPFreeKeySet(s);
+    ASSERT_EQ(S().PGPUnionFilters(NameFilter("ALICE"), NameFilter("bob@"), &either), 0);
+    s = Filter(db, either);
+    EXPECT_EQ(Count(s), 2u);
+    S().PGPFreeKeySet(s);
+    S().PGPFreeFilter(both);
+    S().PGPFreeFilter(either);
+    // Key IDs match in both text forms, subkey IDs find their key.
+    PGPKeyDBObjRef carol = KeyByName(db, "carol");
+    std::string full = KeyIDText(carol), abbreviated = KeyIDText(carol, kPGPKeyIDString_Abbreviated);
+    ASSERT_EQ(full.size(), 18u);
+    ASSERT_EQ(abbreviated.size(), 10u);
+    EXPECT_EQ(full.substr(10), abbreviated.substr(2));
+    EXPECT_EQ(Key(db, full.c_str()), carol);
+    EXPECT_EQ(Key(db, abbreviated.c_str()), carol);
+    PGPKeyID id;
+    PGPKeyDBObjRef nobody = nullptr;
+    ASSERT_EQ(S().PGPNewKeyIDFromString("0x0123456789ABCDEF", 0, &id), 0);
+    EXPECT_EQ(S().PGPFindKeyByKeyID(db, &id, &nobody), kPGPError_ItemNotFound);
+    EXPECT_NE(S().PGPNewKeyIDFromString("0x1234", 0, &id), 0);
+    PGPFilterRef byID = nullptr;
+    PGPKeyID carolID;
+    ASSERT_EQ(S().PGPGetKeyID(carol, &carolID), 0);
+    ASSERT_EQ(S().PGPNewKeyDBObjDataFilter(ctx, kPGPKeyProperty_KeyID, &carolID, sizeof carolID, kPGPMatchEqual, &byID),
+              0);
+    s = Filter(db, byID);
+    EXPECT_EQ(Count(s), 1u);
+    EXPECT_TRUE(S().PGPKeySetIsMember(carol, s));
+    S().PGPFreeKeySet(s);
+    S().PGPFreeFilter(byID);
+}
+
+TEST_F(KeysTest, PassphraseCheck) {
+    PGPKeyDBRef db = OpenRings();
+    PGPKeyDBObjRef alice = KeyByName(db, "alice");
+    EXPECT_TRUE(S().PGPPassphraseIsValid(alice, S().PGPOPassphrase(ctx, "alice pass"), Last()));
+    EXPECT_FALSE(S().PGPPassphraseIsValid(alice, S().PGPOPassphrase(ctx, "alice pas"), Last()));
+    EXPECT_FALSE(S().PGPPassphraseIsValid(KeyByName(db, "bob"), S().PGPOPassphrase(ctx, "x"), Last()));
+}
+
+TEST_F(KeysTest, ImportWithTextAroundExportAndWriteBack) {
+    PGPKeyDBRef db = OpenRings();
+    std::string wrapped = "Here is my key:\r\n\r\n" + ReadAll(DataDir() + "dave_pub.asc") + "\r\nThanks, Dave\r\n";
+    PGPKeyDBRef found = nullptr;
+    ASSERT_EQ(S().PGPImport(ctx, &found, S().PGPOInputBuffer(ctx, wrapped.data(), wrapped.size()), Last()), 0);
+    dbs.push_back(found);
+    PGPUInt32 n = 0;
+    ASSERT_EQ(S().PGPCountKeysInKeyDB(found, &n), 0);
+    ASSERT_EQ(n, 1u);
+    PGPKeySetRef added = nullptr;
+    ASSERT_EQ(S().PGPCopyKeys(S().PGPPeekKeyDBRootKeySet(found), db, &added), 0);
+    EXPECT_EQ(Count(added), 1u);
+    S().PGPFreeKeySet(added);
+    EXPECT_TRUE(S().PGPKeyDBIsUpdated(db));
+    // Trust kept beside RNP: the user's key axiomatic, a peer disabled.
+    PGPKeyDBObjRef alice = KeyByName(db, "alice"), bob = KeyByName(db, "bob");
+    ASSERT_EQ(S().PGPSetKeyAxiomatic(alice, S().PGPOPassphrase(ctx, "alice pass"), Last()), 0);
+    ASSERT_EQ(S().PGPSetKeyEnabled(bob, 0), 0);
+    EXPECT_FALSE(Bool(bob, kPGPKeyProperty_CanEncrypt));
+    ASSERT_EQ(S().PGPFlushKeyDB(db), 0);
+    std::string pub = ReadAll(Temp("pubring.pkr"));
+    EXPECT_EQ(TrustPackets(pub), 2);
+    // Reopened, the rings hold the new key and the trust state.
+    PGPKeyDBRef again = OpenRingFiles(Temp("pubring.pkr"), Temp("secring.skr"), kPGPOpenKeyDBFileOptions_Mutable);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(S().PGPCountKeysInKeyDB(again, &n), 0);
+    EXPECT_EQ(n, 4u);
+    EXPECT_TRUE(Bool(KeyByName(again, "bob"), kPGPKeyProperty_IsDisabled));
+    EXPECT_TRUE(Bool(KeyByName(again, "alice"), kPGPKeyProperty_IsAxiomatic));
+    EXPECT_NE(KeyByName(again, "dave"), nullptr);
+    // A further write of unchanged keys keeps every trust packet as it was.
+    ASSERT_EQ(S().PGPSetKeyEnabled(KeyByName(again, "carol"), 1), 0);
+    ASSERT_EQ(S().PGPFlushKeyDB(again), 0);
+    std::string pub2 = ReadAll(Temp("pubring.pkr"));
+    EXPECT_EQ(TrustPackets(pub2), 3);
+    // Armoured export that gpg can read (checked by the interop test); here: form and secret part.
+    void* buf = nullptr;
+    PGPSize len = 0;
+    PGPKeySetRef one = nullptr;
+    ASSERT_EQ(S().PGPNewOneKeySet(KeyByName(again, "alice"), &one), 0);
+    ASSERT_EQ(S().PGPExport(ctx, S().PGPOExportKeySet(ctx, one), S().PGPOExportPrivateKeys(ctx, 1),
+                            S().PGPOVersionString(ctx, "Orvane test"),
+                            S().PGPOAllocatedOutputBuffer(ctx, &buf, 0xFFFFFFFFu, &len), Last()),
+              0);
+    std::string text(static_cast<char*>(buf), len);
+    S().PGPFreeData(buf);
+    S().PGPFreeKeySet(one);
+    EXPECT_NE(text.find("-----BEGIN PGP PUBLIC KEY BLOCK-----\r\nVersion: Orvane test"), std::string::npos);
+    EXPECT_NE(text.find("-----BEGIN PGP PRIVATE KEY BLOCK-----"), std::string::npos);
+}
+
+TEST_F(KeysTest, DeleteAndGenerate) {
+    PGPKeyDBRef db = OpenRings();
+    PGPKeySetRef one = nullptr;
+    ASSERT_EQ(S().PGPNewOneKeySet(KeyByName(db, "carol"), &one), 0);
+    ASSERT_EQ(S().PGPDeleteKeys(one), 0);
+    S().PGPFreeKeySet(one);
+    EXPECT_EQ(KeyByName(db, "carol"), nullptr);
+    PGPKeyDBObjRef key = nullptr, sub = nullptr;
+    const char* name = "Gen Test <gen@example.org>";
+    ASSERT_EQ(S().PGPGenerateKey(ctx, &key, S().PGPOKeyDBRef(ctx, db), S().PGPOKeyGenParams(ctx, 1, 1024),
+                                 S().PGPOKeyGenName(ctx, name, std::strlen(name)),
+                                 S().PGPOPassphrase(ctx, "gen pass"), Last()),
+              0);
+    ASSERT_EQ(S().PGPGenerateSubKey(ctx, &sub, S().PGPOKeyGenMasterKey(ctx, key), S().PGPOKeyGenParams(ctx, 1, 1024),
+                                    S().PGPOPassphrase(ctx, "gen pass"), Last()),
+              0);
+    EXPECT_TRUE(Bool(key, kPGPKeyProperty_CanSign));
+    EXPECT_TRUE(Bool(key, kPGPKeyProperty_CanDecrypt));
+    EXPECT_EQ(Num(sub, kPGPSubKeyProperty_AlgorithmID), 1);
+    ASSERT_EQ(S().PGPFlushKeyDB(db), 0);
+    PGPKeyDBRef again = OpenRingFiles(Temp("pubring.pkr"), Temp("secring.skr"), 0);
+    PGPUInt32 n = 0;
+    ASSERT_EQ(S().PGPCountKeysInKeyDB(again, &n), 0);
+    EXPECT_EQ(n, 3u);
+    PGPKeyDBObjRef gen = KeyByName(again, "gen@");
+    ASSERT_NE(gen, nullptr);
+    EXPECT_TRUE(S().PGPPassphraseIsValid(gen, S().PGPOPassphrase(ctx, "gen pass"), Last()));
+    EXPECT_EQ(KeyByName(again, "carol"), nullptr);
+}
+
+TEST_F(KeysTest, BrokenRingIsAnErrorNotACrash) {
+    WriteAll(Temp("bad.pkr"), std::string("\x99\x01\xff garbage", 12));
+    WriteAll(Temp("bad.skr"), "");
+    PGPFileSpecRef p = nullptr, s = nullptr;
+    S().PGPNewFileSpecFromFullPath(ctx, Temp("bad.pkr").c_str(), &p);
+    S().PGPNewFileSpecFromFullPath(ctx, Temp("bad.skr").c_str(), &s);
+    PGPKeyDBRef db = nullptr;
+    PGPError err = S().PGPOpenKeyDBFile(ctx, 0, p, s, &db);
+    if (err == 0) {
+        // Nothing usable is taken from it.
+        PGPUInt32 n = 9;
+        S().PGPCountKeysInKeyDB(db, &n);
+        EXPECT_EQ(n, 0u);
+        S().PGPFreeKeyDB(db);
+    }
+    S().PGPFreeFileSpec(p);
+    S().PGPFreeFileSpec(s);
+}
+
+}  // namespace
