@@ -245,6 +245,41 @@ TEST_F(KeysTest, ImportWithTextAroundExportAndWriteBack) {
     EXPECT_NE(text.find("-----BEGIN PGP PRIVATE KEY BLOCK-----"), std::string::npos);
 }
 
+TEST_F(KeysTest, ValidityFollowsCertificationByAnAxiomaticKey) {
+    PGPKeyDBRef db = OpenRings();
+    PGPKeyDBObjRef bob = KeyByName(db, "bob");
+    EXPECT_LT(Num(bob, kPGPKeyProperty_Validity), 2);
+    PGPKeyDBRef certified = ImportFile("bob_certified.asc");
+    ASSERT_EQ(S().PGPCopyKeys(S().PGPPeekKeyDBRootKeySet(certified), db, nullptr), 0);
+    EXPECT_EQ(KeyByName(db, "bob"), bob);  // the same key, updated
+    EXPECT_EQ(Num(bob, kPGPKeyProperty_Validity), 3);
+    PGPValidity v = 0;
+    ASSERT_EQ(S().PGPGetPrimaryUserIDValidity(bob, &v), 0);
+    EXPECT_EQ(v, 3);
+    EXPECT_LT(Num(KeyByName(db, "carol"), kPGPKeyProperty_Validity), 2);
+    // The user's certification is one of the user ID's signatures.
+    PGPKeyIterRef it = nullptr;
+    PGPKeySetRef one = nullptr;
+    S().PGPNewOneKeySet(bob, &one);
+    ASSERT_EQ(S().PGPNewKeyIterFromKeySet(one, &it), 0);
+    PGPKeyDBObjRef k = nullptr, uid = nullptr, sig = nullptr;
+    ASSERT_EQ(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Key, &k), 0);
+    ASSERT_EQ(S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_UserID, &uid), 0);
+    int mine = 0, sigs = 0;
+    while (S().PGPKeyIterNextKeyDBObj(it, kPGPKeyIter_Signature, &sig) == 0) {
+        ++sigs;
+        if (Bool(sig, kPGPSigProperty_IsMySig)) ++mine;
+    }
+    EXPECT_EQ(sigs, 2);
+    EXPECT_EQ(mine, 1);
+    S().PGPFreeKeyIter(it);
+    S().PGPFreeKeySet(one);
+    // Written back and read again, the certification still counts.
+    ASSERT_EQ(S().PGPFlushKeyDB(db), 0);
+    PGPKeyDBRef again = OpenRingFiles(Temp("pubring.pkr"), Temp("secring.skr"), 0);
+    EXPECT_EQ(Num(KeyByName(again, "bob"), kPGPKeyProperty_Validity), 3);
+}
+
 TEST_F(KeysTest, DeleteAndGenerate) {
     PGPKeyDBRef db = OpenRings();
     PGPKeySetRef one = nullptr;
