@@ -1,0 +1,116 @@
+// Recognition of PGP content in incoming mail.
+#include "formats/pgp_recognition.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv;
+
+const std::string kMessage = "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n=abcd\r\n-----END PGP MESSAGE-----";
+const std::string kSigned =
+    "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n\r\n- -dash line\r\ntext\r\n"
+    "-----BEGIN PGP SIGNATURE-----\r\n\r\niQE\r\n-----END PGP SIGNATURE-----";
+const std::string kKey = "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n\r\nmQEN\r\n-----END PGP PUBLIC KEY BLOCK-----";
+
+TEST(FindArmor, KindsStartsAndEnds) {
+    struct Row {
+        std::string text;
+        int kind;
+        std::size_t start, end;
+    };
+    const std::vector<Row> rows = {
+        {"intro\r\n" + kMessage + "\r\nafter", mkMessage, 7, 7 + kMessage.size()},
+        {kSigned, mkClearSigned, 0, kSigned.size()},
+        {"x\n" + kKey, mkPublicKey, 2, 2 + kKey.size()},
+        // Only a begin line at a line start counts; a later one is found.
+        {"see -----BEGIN PGP MESSAGE----- here\r\n" + kMessage, mkMessage, 38, 38 + kMessage.size()},
+        {"see -----BEGIN PGP MESSAGE-----\r\n-----END PGP MESSAGE-----", mkNone, 0, 0},
+        // The first line-start block decides: a private key block is none of the kinds.
+        {"-----BEGIN PGP PRIVATE KEY BLOCK-----\r\nx\r\n-----END PGP PRIVATE KEY BLOCK-----\r\n" + kMessage, mkNone, 0,
+         0},
+        {"-----BEGIN PGP MESSAGE-----\r\nno end", mkNone, 0, 0},
+        {"-----BEGIN PGP MESSAGE-----\r\nx -----END PGP MESSAGE-----", mkNone, 0, 0},
+        {"", mkNone, 0, 0},
+    };
+    for (const Row& r : rows) {
+        std::size_t start = 99, end = 99;
+        EXPECT_EQ(FindArmor(r.text, start, end), r.kind) << r.text;
+        if (r.kind == mkNone) continue;
+        EXPECT_EQ(start, r.start) << r.text;
+        EXPECT_EQ(end, r.end) << r.text;
+    }
+}
+
+TEST(SplitPGPMessage, PGPMimeByTheProtocolOfTheHeader) {
+    int analysed = 0;
+    const TAnalyzeText analyze = [&](const std::string&) { return ++analysed, 4; };
+    const std::string text = "From: a\nContent-Type: multipart/encrypted;\n\tprotocol=\"application/PGP-encrypted\";\n"
+                             " boundary=x\n\n--x\nbody\n";
+    TPGPSplit s = SplitPGPMessage(text, analyze);
+    EXPECT_EQ(s.Kind, mkPGPMime);
+    EXPECT_EQ(s.Head, "From: a\r\nContent-Type: multipart/encrypted;\r\n\tprotocol=\"application/PGP-encrypted\";\r\n"
+                      " boundary=x");
+    EXPECT_EQ(s.Block, "From: a\r\nContent-Type: multipart/encrypted;\r\n\tprotocol=\"application/PGP-encrypted\";\r\n"
+                       " boundary=x\r\n\r\n--x\r\nbody\r\n");
+    EXPECT_EQ(s.Trailing, "");
+    EXPECT_EQ(analysed, 0);
+
+    s = SplitPGPMessage("Content-Type: multipart/mixed; protocol=\"application/pgp-other\"\r\n\r\nx", analyze);
+    EXPECT_EQ(s.Kind, mkNone);
+}
+
+TEST(SplitPGPMessage, InlineBlocksWithHeadAndTrailingText) {
+    const TAnalyzeText notPGP = [](const std::string&) { return 4; };
+    TPGPSplit s = SplitPGPMessage("Subject: s\r\n\r\nHello\r\n" + kMessage + "\r\nBye\r\n", notPGP);
+    EXPECT_EQ(s.Kind, mkMessage);
+    EXPECT_EQ(s.Head, "Subject: s\r\n\r\nHello\r\n");
+    EXPECT_EQ(s.Block, kMessage);
+    EXPECT_EQ(s.Trailing, "\r\nBye\r\n");
+
+    s = SplitPGPMessage("Subject: s\r\n\r\nnothing here", notPGP);
+    EXPECT_EQ(s.Kind, mkNone);
+    EXPECT_EQ(s.Block, "");
+    EXPECT_EQ(s.Head, "Subject: s\r\n\r\n");
+}
+
+TEST(SplitPGPMessage, QuotedPrintableBodyIsDecodedUnlessEncrypted) {
+    const std::string qp = "Content-Type: text/plain; charset=iso-8859-1\r\n"
+                           "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                           "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA1\r\n\r\nGr=FC=DFe\r\n"
+                           "-----BEGIN PGP SIGNATURE-----\r\n\r\n=3D=3Dab\r\n-----END PGP SIGNATURE-----\r\n";
+    TPGPSplit s = SplitPGPMessage(qp, [](const std::string&) { return 1; });
+    EXPECT_EQ(s.Kind, mkClearSigned);
+    EXPECT_NE(s.Block.find("Gr\xFC\xDF" "e"), std::string::npos) << s.Block;
+    EXPECT_NE(s.Block.find("\r\n==ab\r\n"), std::string::npos);
+
+    s = SplitPGPMessage(qp, [](const std::string&) { return 0; });
+    EXPECT_NE(s.Block.find("Gr=FC=DFe"), std::string::npos) << "encrypted data is left as it is";
+}
+
+TEST(StripClearSigned, FrameAndDashEscapesGo) {
+    EXPECT_EQ(StripClearSigned(kSigned), "-dash line\r\ntext");
+    EXPECT_EQ(StripClearSigned("-----BEGIN PGP SIGNED MESSAGE-----\r\n\r\n- a\r\n- - b\r\nc- d"
+                               "\r\n-----BEGIN PGP SIGNATURE-----\r\nsig"),
+              "a\r\n- b\r\nc- d");
+    EXPECT_EQ(StripClearSigned("plain text\r\n"), "plain text\r\n");
+    EXPECT_EQ(StripClearSigned("-----BEGIN PGP SIGNED MESSAGE-----"), "-----BEGIN PGP SIGNED MESSAGE-----");
+}
+
+TEST(Recognition, HostileInputStaysInBounds) {
+    std::string many;
+    for (int i = 0; i < 50000; ++i) many += "x-----BEGIN PGP MESSAGE-----";
+    std::size_t s = 0, e = 0;
+    EXPECT_EQ(FindArmor(many, s, e), mkNone);
+    std::string nul(100000, '\0');
+    nul += "\n-----BEGIN PGP MESSAGE-----\n\n-----END PGP MESSAGE-----";
+    const TPGPSplit split = SplitPGPMessage(nul, nullptr);
+    EXPECT_EQ(split.Kind, mkMessage);
+    EXPECT_EQ(split.Head.size(), 100002u);
+    EXPECT_EQ(StripClearSigned(std::string(kSigned.substr(0, 40))), kSigned.substr(0, 40));
+}
+
+}  // namespace
