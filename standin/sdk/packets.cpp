@@ -255,6 +255,30 @@ std::string trustPacket(uint8_t value) {
     return t;
 }
 
+size_t findByte(std::string_view text, char c, size_t from) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        // The byte sought is zero after the XOR.
+        const uint64_t x = word ^ pattern;
+        if ((x - kOnes) & ~x & kHighs) break;
+    }
+    for (; i < text.size(); ++i)
+        if (text[i] == c) return i;
+    return std::string_view::npos;
+}
+
+size_t findText(std::string_view text, std::string_view what, size_t from) {
+    if (what.empty()) return from <= text.size() ? from : std::string_view::npos;
+    for (size_t at = findByte(text, what[0], from); at != std::string_view::npos && what.size() <= text.size() - at;
+         at = findByte(text, what[0], at + 1))
+        if (text.compare(at, what.size(), what) == 0) return at;
+    return std::string_view::npos;
+}
+
 namespace {
 
 bool startsAt(std::string_view s, size_t i, const char* lit) {
@@ -262,8 +286,15 @@ bool startsAt(std::string_view s, size_t i, const char* lit) {
 }
 
 size_t lineEnd(std::string_view s, size_t i) {
-    size_t e = s.find('\n', i);
+    size_t e = findByte(s, '\n', i);
     return e == std::string::npos ? s.size() : e + 1;
+}
+
+// The first place at or after from where the text starts a line; npos without one.
+size_t findAtLineStart(std::string_view s, std::string_view what, size_t from) {
+    for (size_t at = findText(s, what, from); at != std::string_view::npos; at = findText(s, what, at + 1))
+        if (at == 0 || s[at - 1] == '\n') return at;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -278,36 +309,34 @@ std::vector<Section> lexSections(std::string_view text) {
     }
     size_t i = 0, textStart = 0;
     while (i < text.size()) {
-        if (startsAt(text, i, "-----BEGIN PGP ")) {
-            Section s;
-            const char* endMark = nullptr;
-            if (startsAt(text, i, "-----BEGIN PGP MESSAGE")) { s.kind = Section::Message; endMark = "-----END PGP MESSAGE"; }
-            else if (startsAt(text, i, "-----BEGIN PGP SIGNED MESSAGE-----")) { s.kind = Section::Signed; endMark = "-----END PGP SIGNATURE-----"; }
-            else if (startsAt(text, i, "-----BEGIN PGP SIGNATURE-----")) { s.kind = Section::Signature; endMark = "-----END PGP SIGNATURE-----"; }
-            else if (startsAt(text, i, "-----BEGIN PGP PUBLIC KEY BLOCK-----")) { s.kind = Section::PublicKey; endMark = "-----END PGP PUBLIC KEY BLOCK-----"; }
-            else if (startsAt(text, i, "-----BEGIN PGP PRIVATE KEY BLOCK-----")) { s.kind = Section::PrivateKey; endMark = "-----END PGP PRIVATE KEY BLOCK-----"; }
-            if (endMark) {
-                if (i > textStart) out.push_back({textStart, i, Section::Text});
-                size_t j = lineEnd(text, i);
-                size_t end = std::string::npos;
-                while (j < text.size()) {
-                    if (startsAt(text, j, endMark)) {
-                        end = lineEnd(text, j);
-                        break;
-                    }
-                    j = lineEnd(text, j);
-                }
-                s.start = i;
-                if (end == std::string::npos) {
-                    s.end = text.size();
-                    s.kind = Section::Broken;
-                } else {
-                    s.end = end;
-                }
-                out.push_back(s);
-                i = textStart = s.end;
-                continue;
+        // Only the lines that begin an armoured block matter here.
+        i = findAtLineStart(text, "-----BEGIN PGP ", i);
+        if (i == std::string_view::npos) break;
+        Section s;
+        const char* endMark = nullptr;
+        if (startsAt(text, i, "-----BEGIN PGP MESSAGE")) { s.kind = Section::Message; endMark = "-----END PGP MESSAGE"; }
+        else if (startsAt(text, i, "-----BEGIN PGP SIGNED MESSAGE-----")) { s.kind = Section::Signed; endMark = "-----END PGP SIGNATURE-----"; }
+        else if (startsAt(text, i, "-----BEGIN PGP SIGNATURE-----")) { s.kind = Section::Signature; endMark = "-----END PGP SIGNATURE-----"; }
+        else if (startsAt(text, i, "-----BEGIN PGP PUBLIC KEY BLOCK-----")) { s.kind = Section::PublicKey; endMark = "-----END PGP PUBLIC KEY BLOCK-----"; }
+        else if (startsAt(text, i, "-----BEGIN PGP PRIVATE KEY BLOCK-----")) { s.kind = Section::PrivateKey; endMark = "-----END PGP PRIVATE KEY BLOCK-----"; }
+        if (endMark) {
+            if (i > textStart) out.push_back({textStart, i, Section::Text});
+            const size_t j = lineEnd(text, i);
+            size_t end = std::string::npos;
+            if (j < text.size()) {
+                const size_t mark = findAtLineStart(text, endMark, j);
+                if (mark != std::string_view::npos) end = lineEnd(text, mark);
             }
+            s.start = i;
+            if (end == std::string::npos) {
+                s.end = text.size();
+                s.kind = Section::Broken;
+            } else {
+                s.end = end;
+            }
+            out.push_back(s);
+            i = textStart = s.end;
+            continue;
         }
         i = lineEnd(text, i);
     }
