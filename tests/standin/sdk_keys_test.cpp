@@ -242,7 +242,7 @@ TEST_F(KeysTest, ImportWithTextAroundExportAndWriteBack) {
     S().PGPFreeData(buf);
     S().PGPFreeKeySet(one);
     EXPECT_NE(text.find("-----BEGIN PGP PUBLIC KEY BLOCK-----\r\nVersion: Orvane test"), std::string::npos);
-    EXPECT_NE(text.find("-----BEGIN PGP PRIVATE KEY BLOCK-----"), std::string::npos);
+    EXPECT_NE(text.find("-----BEGIN PGP PRIVATE KEY BLOCK-----\r\nVersion: Orvane test"), std::string::npos);
 }
 
 TEST_F(KeysTest, ValidityFollowsCertificationByAnAxiomaticKey) {
